@@ -11,6 +11,7 @@ private slots:
     void everyTableNumberHasItsOwnMessage();
     void messagesWithOddCharacters();
     void numbersOutsideTheTableFallBack();
+    void addressesAreShownWithoutTheirSecrets();
 };
 
 void TestTransferTexts::stateTexts()
@@ -53,6 +54,15 @@ void TestTransferTexts::numbersOutsideTheTableFallBack()
     QCOMPARE(transferErrorMessage(35929), QStringLiteral("Unknown error #35929"));
     QCOMPARE(transferErrorMessage(-5), QStringLiteral("Unknown error #-5"));
     QCOMPARE(transferErrorMessage(0), QStringLiteral("Unknown error #0"));
+}
+
+void TestTransferTexts::addressesAreShownWithoutTheirSecrets()
+{
+    QCOMPARE(talvor::addressShown(QStringLiteral("http://admin:Secret1@127.0.0.1:8080/s.txt")),
+             QStringLiteral("http://127.0.0.1:8080/s.txt"));
+    QCOMPARE(talvor::addressShown(QStringLiteral("http://a:p@ss@host/x@y?q=@")), QStringLiteral("http://host/x@y?q=@"));
+    QCOMPARE(talvor::addressShown(QStringLiteral("http://host/a@b")), QStringLiteral("http://host/a@b"));
+    QCOMPARE(talvor::addressShown(QStringLiteral("admin:pw@host")), QStringLiteral("host"));
 }
 
 QTEST_APPLESS_MAIN(TestTransferTexts)
