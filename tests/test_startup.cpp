@@ -1,5 +1,6 @@
 // The real program started from outside: one instance per folder, and a lock
 // left by a killed instance does not stop the next start.
+#include "FakeDialogs.h"
 #include "SettingsFiles.h"
 #include "TestHttpServer.h"
 #include "core/program/CommandLine.h"
@@ -11,6 +12,7 @@
 #include <QNetworkInterface>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -28,6 +30,7 @@ private slots:
     void reportsSayWhenTheyCannotBeWritten();
     void todayCountsUpToNow();
     void aPeriodThatEndedIsNotSoFar();
+    void aReportStatesWhatHeldOverItsDays();
 
 private:
     // `talvor ARGUMENTS` on the test's folder, run to its end: the exit
@@ -292,5 +295,48 @@ void TestStartup::aPeriodThatEndedIsNotSoFar()
     QVERIFY(page.contains(QStringLiteral("by Talvor %1 \u00b7 page 1").arg(talvor::version())));
 }
 
-QTEST_GUILESS_MAIN(TestStartup)
+// Logs from before the record kept settings show their spacing, whatever
+// Talvor.ini says now; the window's polls from then on are stated with the
+// minute each change came, and never with the login.
+void TestStartup::aReportStatesWhatHeldOverItsDays()
+{
+    const QDate today = QDate::currentDate();
+    const QDate earlier = today.addDays(-3);
+    QByteArray log;
+    for (int s = 0; s < 3600; s += 30)
+        log += talvor::logLine(earlier.startOfDay().addSecs(9 * 3600 + s), QStringLiteral("57"));
+    writeFile(home->filePath(talvor::logFileName(earlier)), log);
+    TestHttpServer modem;
+    modem.setBehaviour(TestHttpServer::reply(modemPage("61")));
+    const QString address = QStringLiteral("http://127.0.0.1:%1/s.txt").arg(modem.port());
+    writeFile(home->filePath(QStringLiteral("Talvor.ini")),
+              settingsLine(QStringLiteral("http://admin:secret@127.0.0.1:%1/s.txt").arg(modem.port()), "5", 1));
+    qputenv("TALVOR_HOME", home->path().toUtf8());
+    {
+        TestWindow test;
+        test.window->Form_Load();
+        QTRY_VERIFY_WITH_TIMEOUT(modem.requestCount() >= 2, 5000);
+        test.window->c.HScroll1->setValue(7);
+        const int asked = modem.requestCount();
+        QTRY_VERIFY_WITH_TIMEOUT(modem.requestCount() >= asked + 2, 5000);
+    }
+    const QByteArray before = written(QStringLiteral("--report"), earlier, earlier, QStringLiteral("before.svg"));
+    QVERIFY(before.contains("Polling: readings about every 30 s<"));
+    QVERIFY(before.contains("Modem: not recorded<"));
+    const QString all =
+        QString::fromUtf8(written(QStringLiteral("--report"), earlier, today, QStringLiteral("all.svg")));
+    const QString minute = QStringLiteral(" from \\d+ [A-Z][a-z]{2} \\d\\d:\\d\\d");
+    QVERIFY2(QRegularExpression(
+                 QStringLiteral("Polling: readings about every 30 s; every 0.5 s%1; every 0.7 s%1<").arg(minute))
+                 .match(all)
+                 .hasMatch(),
+             qPrintable(all));
+    QVERIFY(QRegularExpression(
+                QStringLiteral("Modem: not recorded; %1%2<").arg(QRegularExpression::escape(address), minute))
+                .match(all)
+                .hasMatch());
+    QVERIFY(!all.contains(QStringLiteral("secret")));
+}
+
+QTEST_MAIN(TestStartup)
 #include "test_startup.moc"
